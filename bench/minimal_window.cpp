@@ -1,16 +1,24 @@
 // The yardstick for the start-up benchmark: a Qt Widgets program that only shows an
-// empty window, or with --text a window with one line of text (which loads the fonts,
-// as every window with text must). Once the window is shown and the event loop has turned, it writes
-// "pid minimal" to ORMID_STATUS_FILE (if set) the way the programmer reports its
-// start-up, then runs until it is ended.
+// empty window; with --text a window with a label and a line edit (which loads the
+// fonts and the text widgets, as every window with text must); with --programmer-size
+// that window as large as the programmer's, whose pixels the window system keeps too.
+// Once the window has painted its first frame and the event loop has turned, it writes
+// "pid minimal" to ORMID_STATUS_FILE (if set) the way the programmer reports its start-up,
+// then runs until it is ended.
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSaveFile>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
+#include <utility>
+
+#include "editors/panel_grid.h"
 
 namespace {
 
@@ -22,17 +30,45 @@ void writeStatusFile(const QString& path)
         std::fprintf(stderr, "minimal-window: cannot write %s\n", qPrintable(path));
 }
 
+// Writes the status file once the window has painted its first frame and the event loop
+// has turned, then removes itself.
+class FirstFrameReporter final : public QObject {
+public:
+    FirstFrameReporter(QString path, QWidget& window) : QObject(&window), path_(std::move(path)), window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Paint) {
+            window_.removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                writeStatusFile(path_);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QString path_;
+    QWidget& window_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const bool withText = argc > 1 && QByteArray(argv[1]) == "--text";
-    QLabel text(QStringLiteral("Ormid Programmer"));
-    QWidget empty;
-    QWidget& window = withText ? static_cast<QWidget&>(text) : empty;
-    window.show();
+    const QStringList arguments = QCoreApplication::arguments();
+    QWidget window;
+    if (arguments.contains(QStringLiteral("--text"))) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new QLabel(QStringLiteral("Ormid Programmer")));
+        layout->addWidget(new QLineEdit(QStringLiteral("Ormid")));
+    }
+    if (arguments.contains(QStringLiteral("--programmer-size")))
+        window.setFixedSize(ormid::panelGrid::kWidth, ormid::panelGrid::kHeight);
     if (const QString statusFile = qEnvironmentVariable("ORMID_STATUS_FILE"); !statusFile.isEmpty())
-        QTimer::singleShot(0, &window, [statusFile] { writeStatusFile(statusFile); });
+        window.installEventFilter(new FirstFrameReporter(statusFile, window));
+    window.show();
     return app.exec();
 }

@@ -1,15 +1,16 @@
 // Start-up benchmark: how long ormid-programmer takes from process start to its window
 // shown in demo mode, and how much resident memory the window holds, each against
-// minimal-window, a Qt Widgets program that only shows an empty window, and against
-// the same program showing one line of text: the fonts that any text needs are loaded
-// before that window is shown, and they are most of what the programmer adds.
+// minimal-window, a Qt Widgets program in three forms: an empty window; a text window
+// (a label and a line edit: the fonts and text widgets any window with text loads);
+// and that text window at the programmer's size, whose pixels the window system keeps
+// as the programmer's (a 928 x 600 window holds 2.2 MB of them).
 //
 //   ormid-startup-bench [RUNS]     (default 10; the programs are looked up next to it)
 //
 // Each run spawns the program headless (QT_QPA_PLATFORM=offscreen, a private TMPDIR
 // for the single-instance lock, a private XDG_RUNTIME_DIR, no stick bridge), polls for
 // its report files, reads VmRSS from /proc/<pid>/status, then kills and reaps it. The
-// programs run alternately, after one discarded warm-up run each.
+// programs run in turn, after one discarded warm-up run each.
 //
 // The times:
 //   window shown    process start to the file written once the window is shown and the
@@ -233,17 +234,19 @@ int main(int argc, char** argv)
     const fs::path programmer = folder / "ormid-programmer";
     const fs::path minimal = folder / "minimal-window";
 
-    // The programmer and its two yardsticks, run in turn.
+    // The programmer and its yardsticks, run in turn.
     struct Program {
         fs::path path;
         std::vector<std::string> arguments;
-        bool isProgrammer;
+        const char* name;
+        bool isProgrammer = false;
         std::vector<Sample> samples;
     };
     std::vector<Program> programs = {
-        {programmer, {}, true, {}},
-        {minimal, {}, false, {}},
-        {minimal, {"--text"}, false, {}},
+        {programmer, {}, "programmer", true},
+        {minimal, {}, "empty", false},
+        {minimal, {"--text"}, "text", false},
+        {minimal, {"--text", "--programmer-size"}, "same size text", false},
     };
     auto measure = [](Program& program, bool keep) {
         const std::optional<Sample> sample
@@ -272,25 +275,26 @@ int main(int argc, char** argv)
     const double pDone = median(column(p, &Sample::doneMs)) - kDemoPauseMs;
     const double pShownRss = median(column(p, &Sample::shownRssKiB)) / 1024;
     const double pDoneRss = median(column(p, &Sample::doneRssKiB)) / 1024;
-    const double mShown = median(column(programs[1].samples, &Sample::shownMs));
-    const double mRss = median(column(programs[1].samples, &Sample::doneRssKiB)) / 1024;
-    const double tShown = median(column(programs[2].samples, &Sample::shownMs));
-    const double tRss = median(column(programs[2].samples, &Sample::doneRssKiB)) / 1024;
 
     std::printf("Start-up, medians of %d runs each (after one warm-up run), %u hardware threads\n", runs,
                 std::thread::hardware_concurrency());
-    std::printf("%-46s %12s %12s %7s %12s %7s\n", "", "programmer", "minimal", "ratio", "with text", "ratio");
-    const auto timeRow = [&](const char* name, double programmerMs) {
-        std::printf("%-46s %9.1f ms %9.1f ms %7.2f %9.1f ms %7.2f\n", name, programmerMs, mShown, programmerMs / mShown,
-                    tShown, programmerMs / tShown);
-    };
-    const auto memoryRow = [&](const char* name, double programmerMiB) {
-        std::printf("%-46s %8.1f MiB %8.1f MiB %7.2f %8.1f MiB %7.2f\n", name, programmerMiB, mRss,
-                    programmerMiB / mRss, tRss, programmerMiB / tRss);
-    };
-    timeRow("start to window shown", pShown);
-    timeRow("start to start-up done, less 2000 ms demo pause", pDone);
-    memoryRow("resident memory, start-up done", pDoneRss);
-    memoryRow("resident memory, window shown", pShownRss);
+    std::printf("%-48s %12s", "", "programmer");
+    for (auto yardstick = programs.begin() + 1; yardstick != programs.end(); ++yardstick)
+        std::printf(" %14s %6s", yardstick->name, "ratio");
+    std::printf("\n");
+    // One row: the programmer's figure, then each yardstick's with the programmer's ratio to it.
+    const auto row
+        = [&](const char* name, double programmerValue, double Sample::*field, double scale, const char* unit) {
+              std::printf("%-48s %9.1f %-3s", name, programmerValue, unit);
+              for (auto yardstick = programs.begin() + 1; yardstick != programs.end(); ++yardstick) {
+                  const double value = median(column(yardstick->samples, field)) / scale;
+                  std::printf(" %10.1f %-3s %6.2f", value, unit, programmerValue / value);
+              }
+              std::printf("\n");
+          };
+    row("start to window shown", pShown, &Sample::shownMs, 1, "ms");
+    row("start to start-up done, less 2000 ms demo pause", pDone, &Sample::shownMs, 1, "ms");
+    row("resident memory, start-up done", pDoneRss, &Sample::doneRssKiB, 1024, "MiB");
+    row("resident memory, window shown", pShownRss, &Sample::doneRssKiB, 1024, "MiB");
     return 0;
 }

@@ -36,15 +36,15 @@ void saveScreenshot(const QString& path, MainWindow& window)
     });
 }
 
-// Writes the process id once the window has been shown for the first time and the
-// event loop has turned, then removes itself.
+// Writes the process id once the window has painted its first frame and the event loop
+// has turned, then removes itself.
 class ShownReporter final : public QObject {
 public:
     ShownReporter(QString path, MainWindow& window) : QObject(&window), path_(std::move(path)), window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &window_ && event->type() == QEvent::Show) {
+        if (watched == &window_ && event->type() == QEvent::Paint) {
             window_.removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 const std::string line = std::to_string(QCoreApplication::applicationPid()) + '\n';
