@@ -243,10 +243,10 @@ int main(int argc, char** argv)
         std::vector<Sample> samples;
     };
     std::vector<Program> programs = {
-        {programmer, {}, "programmer", true},
-        {minimal, {}, "empty", false},
-        {minimal, {"--text"}, "text", false},
-        {minimal, {"--text", "--programmer-size"}, "same size text", false},
+        {programmer, {}, "programmer", true, {}},
+        {minimal, {}, "empty", false, {}},
+        {minimal, {"--text"}, "text", false, {}},
+        {minimal, {"--text", "--programmer-size"}, "same size text", false, {}},
     };
     auto measure = [](Program& program, bool keep) {
         const std::optional<Sample> sample
