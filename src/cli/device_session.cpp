@@ -249,13 +249,15 @@ std::optional<LinkOutcome> DeviceSession::awaitEnd(int maxTicks, std::span<const
     return std::nullopt;
 }
 
-// The engine's tick comes before the look for the stick: a reply the stick sent
-// before it was pulled out still counts.
+// The look for the stick comes before the engine's tick: a reply the stick sent before
+// it was pulled out has then arrived, and still counts. Looked for after the tick, a
+// reply that came in between would be taken for one that never came.
 std::vector<LinkOutcome> DeviceSession::nextTick()
 {
     waiter_.sleep(LinkEngine::kTickPeriod);
+    const bool stickThere = ++ticks_ % kPresenceTicks != 0 || findStick(transport_);
     std::vector<LinkOutcome> outcomes = engine_.tick();
-    if (++ticks_ % kPresenceTicks == 0 && !findStick(transport_))
+    if (!stickThere)
         stickGone_ = true;
     for (const LinkOutcome outcome : outcomes) {
         if (outcome == LinkOutcome::pageSent)

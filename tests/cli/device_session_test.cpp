@@ -11,9 +11,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
+#include "link/forwarding_transport.h"
+#include "link/stick_frames.h"
 #include "sim/sim_transport.h"
 #include "sim/stick_model.h"
 #include "sim/virtual_clock.h"
@@ -105,6 +108,67 @@ TEST_F(DeviceSessionOnStick, ConnectAndReadTakesTheWholeDeviceMemory)
     EXPECT_EQ(session_->engine().identification().deviceNumber(), "12345678");
     EXPECT_TRUE(session_->engine().isIdle());
     EXPECT_EQ(err_.str(), "");
+}
+
+// A stick pulled out just after it sent the reply that ends a read, as the bridge's socket
+// delivers it: the reply is on its way while the program reads, arrives by the time the
+// program looks for the stick, and can still be read after that look found it gone.
+class PulledOutAfterTheLastReadReply final : public ForwardingTransport {
+public:
+    using ForwardingTransport::ForwardingTransport;
+
+    bool findHidDevice(std::uint16_t vendorId, std::uint16_t productId) override
+    {
+        if (onItsWay_) {
+            arrived_ = std::exchange(onItsWay_, std::nullopt);
+            gone_ = true;
+        }
+        return !gone_ && ForwardingTransport::findHidDevice(vendorId, productId);
+    }
+    void writeData(ByteSpan report) override
+    {
+        if (!gone_)
+            ForwardingTransport::writeData(report);
+    }
+    std::optional<Report> readData() override
+    {
+        if (gone_)
+            return std::exchange(arrived_, std::nullopt);
+        std::optional<Report> report = ForwardingTransport::readData();
+        if (report && endsTheRead(*report)) {
+            onItsWay_ = std::move(report);
+            return std::nullopt;
+        }
+        return report;
+    }
+
+private:
+    static bool endsTheRead(const Report& report)
+    {
+        const MemoryDataReply reply = parseMemoryData(report);
+        return reply.status == MemoryDataStatus::valid && reply.address + reply.length == kDeviceMemorySize;
+    }
+
+    std::optional<Report> onItsWay_;
+    std::optional<Report> arrived_;
+    bool gone_ = false;
+};
+
+TEST_F(DeviceSessionOnStick, TheReplySentJustBeforeThePullOutEndsTheRead)
+{
+    start();
+    PulledOutAfterTheLastReadReply stick(*transport_);
+    DeviceSession session(stick, waiter_, progress_);
+    ASSERT_EQ(session.connectAndRead(err_), std::nullopt) << err_.str();
+    EXPECT_TRUE(session.engine().imageRead());
+    EXPECT_EQ(session.image(), deviceMemory());
+
+    // The update that follows finds the stick gone at its Reset.
+    EXPECT_FALSE(session.updateFirmware(sampleFirmware(), err_));
+    EXPECT_EQ(err_.str(),
+              "The stick was pulled out before the device came back from the Reset that starts the "
+              "update: no firmware page was sent.\n");
+    EXPECT_EQ(model_->state().deviceFirmware, kOldVersion);
 }
 
 TEST_F(DeviceSessionOnStick, AWriteLeavesTheImageOnTheDeviceAndReadsBackTheSame)
