@@ -15,7 +15,7 @@
 namespace ormid {
 namespace {
 
-TEST(MffChart, WithoutALifetimeTheChartAsksForOne)
+TEST(MffChartDrawing, WithoutALifetimeTheChartAsksForOne)
 {
     // The chart without a lifetime against one whose line runs along the top, with the
     // text written over it where the chart asks for the lifetime.
