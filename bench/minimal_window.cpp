@@ -31,15 +31,20 @@ void writeStatusFile(const QString& path)
 }
 
 // Writes the status file once the window has painted its first frame and the event loop
-// has turned, then removes itself.
+// has turned, then removes itself; it watches every widget of the window, as the
+// programmer's reporter does.
 class FirstFrameReporter final : public QObject {
 public:
-    FirstFrameReporter(QString path, QWidget& window) : QObject(&window), path_(std::move(path)), window_(window) {}
+    FirstFrameReporter(QString path, QWidget& window) : QObject(&window), path_(std::move(path)), window_(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &window_ && event->type() == QEvent::Paint) {
-            window_.removeEventFilter(this);
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == &window_) {
+            QCoreApplication::instance()->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 writeStatusFile(path_);
                 deleteLater();
@@ -68,7 +73,7 @@ int main(int argc, char** argv)
     if (arguments.contains(QStringLiteral("--programmer-size")))
         window.setFixedSize(ormid::panelGrid::kWidth, ormid::panelGrid::kHeight);
     if (const QString statusFile = qEnvironmentVariable("ORMID_STATUS_FILE"); !statusFile.isEmpty())
-        window.installEventFilter(new FirstFrameReporter(statusFile, window));
+        new FirstFrameReporter(statusFile, window); // the window owns it
     window.show();
     return app.exec();
 }

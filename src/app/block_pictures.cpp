@@ -533,6 +533,9 @@ void paintBlockCard(QPainter& painter, const QRectF& area)
 void paintPanelBackground(QPainter& painter, const QRectF& area, qreal actionBarTop, bool remoteLayout)
 {
     painter.save();
+    // The two areas meet without a blended row, so that together they cover every pixel:
+    // the panel paints over whatever the window held before.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     QLinearGradient blocks(area.topLeft(), QPointF(area.left(), actionBarTop));
     blocks.setColorAt(0, QColor(0xf7, 0xf9, 0xfb));
@@ -543,6 +546,7 @@ void paintPanelBackground(QPainter& painter, const QRectF& area, qreal actionBar
         // The remote layout marks its free area with a faint antenna.
         const qreal side = (actionBarTop - area.top()) * 0.5;
         painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(area.right() - side * 1.6, area.top() + (actionBarTop - area.top() - side) / 2);
         painter.scale(side / kIconBox, side / kIconBox);
         drawAntenna(painter, QPointF(50, 32), 1.0, QColor(0xdd, 0xe2, 0xe8));

@@ -37,6 +37,9 @@ MainPanel::MainPanel(const RunState& run, const EeBlock& eeBlock, const Byte& tx
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         scale_ = screen->logicalDotsPerInch() / 96.0;
     setFixedSize(scaled(QRect(0, 0, kDesignWidth, kDesignHeight)).size());
+    // The panel paints every pixel of its area (paintPanelBackground), so the window's own
+    // background under it would be filled only to be painted over.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     buildBlocks();
     buildActionBar();
     registerElements(*this);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <string>
@@ -37,15 +38,20 @@ void saveScreenshot(const QString& path, MainWindow& window)
 }
 
 // Writes the process id once the window has painted its first frame and the event loop
-// has turned, then removes itself.
+// has turned, then removes itself. It watches every widget of the window: a widget that
+// paints its whole area keeps its parents from being painted under it.
 class ShownReporter final : public QObject {
 public:
-    ShownReporter(QString path, MainWindow& window) : QObject(&window), path_(std::move(path)), window_(window) {}
+    ShownReporter(QString path, MainWindow& window) : QObject(&window), path_(std::move(path)), window_(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &window_ && event->type() == QEvent::Paint) {
-            window_.removeEventFilter(this);
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == &window_) {
+            QCoreApplication::instance()->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 const std::string line = std::to_string(QCoreApplication::applicationPid()) + '\n';
                 if (const FileWriteResult written = writeFileAtomically(path_.toStdString(), line); !written.ok())
@@ -82,7 +88,7 @@ std::string startUpStatusLine(long long processId, const RunState& run)
 void reportStartUpFromEnvironment(MainWindow& window)
 {
     if (const QString shownFile = qEnvironmentVariable("ORMID_SHOWN_FILE"); !shownFile.isEmpty())
-        window.installEventFilter(new ShownReporter(shownFile, window));
+        new ShownReporter(shownFile, window); // the window owns it
     if (const QString uiDump = qEnvironmentVariable("ORMID_UI_DUMP"); !uiDump.isEmpty()) {
         // Taken from now on, so that an early SIGUSR1 finds its handler rather than ending the run.
         auto* dumper = new UiDumper(uiDump, window, &window);

@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -111,6 +113,28 @@ TEST_F(MainPanelTest, DefaultImageDrawsEveryBlockAndLabel)
         widget("bM1")->show();
         panel->showActionButtons();
         EXPECT_TRUE(panel->grab().save(QString::fromLocal8Bit(path)));
+    }
+}
+
+// The panel tells Qt that it paints every pixel of its area, so nothing the window held
+// before may show through its background: painted over black and over white, it gives the
+// same picture, also where the action bar's edge falls between two rows of pixels (a
+// scaled panel).
+TEST(PanelBackground, CoversEveryPixelWhateverWasThere)
+{
+    for (const bool remote : {false, true}) {
+        for (const qreal actionBarTop : {40.0, 37.5, 52.3}) {
+            SCOPED_TRACE(std::string(remote ? "remote" : "standard") + ", edge at " + std::to_string(actionBarTop));
+            const auto paintOver = [&](Qt::GlobalColor before) {
+                QImage image(97, 61, QImage::Format_ARGB32_Premultiplied);
+                image.fill(before);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing); // as the panel paints
+                paintPanelBackground(painter, QRectF(image.rect()), actionBarTop, remote);
+                return image;
+            };
+            EXPECT_EQ(paintOver(Qt::black), paintOver(Qt::white));
+        }
     }
 }
 
