@@ -140,6 +140,9 @@ void MainPanel::buildBlocks()
     logo->setReacts(false);
     logo->setGeometry(scaled(kLogoRect));
     logo->setArt([](QPainter& p, const QRectF& area) { paintLogo(p, area); });
+    // Its sky covers every pixel of it: the blocks under it are not painted while it is up,
+    // as in the first frame.
+    logo->setAttribute(Qt::WA_OpaquePaintEvent);
     logo->raise();
 }
 

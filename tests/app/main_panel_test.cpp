@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -116,25 +117,38 @@ TEST_F(MainPanelTest, DefaultImageDrawsEveryBlockAndLabel)
     }
 }
 
-// The panel tells Qt that it paints every pixel of its area, so nothing the window held
-// before may show through its background: painted over black and over white, it gives the
-// same picture, also where the action bar's edge falls between two rows of pixels (a
-// scaled panel).
-TEST(PanelBackground, CoversEveryPixelWhateverWasThere)
+// The panel and its logo tell Qt that they paint every pixel of their area, so nothing
+// the window held before may show through: painted over black and over white, each gives
+// the same picture, the panel also where the action bar's edge falls between two rows of
+// pixels (a scaled panel).
+TEST(OpaquePaintings, CoverEveryPixelWhateverWasThere)
 {
+    test::qtApp(); // the logo writes the name
+    struct Painting {
+        std::string name;
+        std::function<void(QPainter&, const QRectF&)> paint;
+    };
+    std::vector<Painting> paintings = {{"logo", paintLogo}};
     for (const bool remote : {false, true}) {
         for (const qreal actionBarTop : {40.0, 37.5, 52.3}) {
-            SCOPED_TRACE(std::string(remote ? "remote" : "standard") + ", edge at " + std::to_string(actionBarTop));
-            const auto paintOver = [&](Qt::GlobalColor before) {
-                QImage image(97, 61, QImage::Format_ARGB32_Premultiplied);
-                image.fill(before);
-                QPainter painter(&image);
-                painter.setRenderHint(QPainter::Antialiasing); // as the panel paints
-                paintPanelBackground(painter, QRectF(image.rect()), actionBarTop, remote);
-                return image;
-            };
-            EXPECT_EQ(paintOver(Qt::black), paintOver(Qt::white));
+            paintings.push_back(
+                {std::string(remote ? "remote" : "standard") + " panel, edge at " + std::to_string(actionBarTop),
+                 [=](QPainter& painter, const QRectF& area) {
+                     paintPanelBackground(painter, area, actionBarTop, remote);
+                 }});
         }
+    }
+    for (const Painting& painting : paintings) {
+        SCOPED_TRACE(painting.name);
+        const auto paintOver = [&](Qt::GlobalColor before) {
+            QImage image(97, 61, QImage::Format_ARGB32_Premultiplied);
+            image.fill(before);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing); // as the panel and its pictures paint
+            painting.paint(painter, QRectF(image.rect()));
+            return image;
+        };
+        EXPECT_EQ(paintOver(Qt::black), paintOver(Qt::white));
     }
 }
 
