@@ -23,7 +23,6 @@
 #include "core/panel_view.h"
 #include "editors/editor_host.h"
 #include "editors/output/block_timer_editor.h"
-#include "editors/output/dimming_curve_panel.h"
 #include "editors/output/dimming_curves.h"
 #include "editors/output/hold_editor.h"
 #include "editors/output/mff_editor.h"
@@ -120,7 +119,7 @@ void MainWindow::buildWindow()
                                          if (Editor* output = editors_->builtEditor(FunctionBlock::output))
                                              output->open(eeBlock_);
                                      }},
-                                *new DimmingCurvePanel(panel_), this);
+                                *panel_, this);
     memories_ = new MemorySlots({run_, status_, eeBlock_, memoryName_, txSelection_, kept_, controlBlock_, firmware_,
                                  curves_->selectedCurve(), *panel_, *transport_, waiter_, dialogs_},
                                 this);

@@ -39,11 +39,18 @@ QString withPdfExtension(const QString& fileName)
 
 PdfReport::PdfReport(PdfReportContext context, QObject* parent) : QObject(parent), context_(context)
 {
-    projectPanel_ = new ProjectPanel(&context_.panel);
-    projectPanel_->setGeometry(context_.panel.scaled(ProjectPanel::kDesignGeometry));
-    projectPanel_->hide();
-    connect(projectPanel_, &ProjectPanel::okClicked, this, &PdfReport::printAndClose);
-    connect(projectPanel_, &ProjectPanel::cancelClicked, this, &PdfReport::cancel);
+}
+
+ProjectPanel& PdfReport::projectPanel()
+{
+    if (projectPanel_ == nullptr) {
+        projectPanel_ = new ProjectPanel(&context_.panel);
+        projectPanel_->setGeometry(context_.panel.scaled(ProjectPanel::kDesignGeometry));
+        projectPanel_->hide();
+        connect(projectPanel_, &ProjectPanel::okClicked, this, &PdfReport::printAndClose);
+        connect(projectPanel_, &ProjectPanel::cancelClicked, this, &PdfReport::cancel);
+    }
+    return *projectPanel_;
 }
 
 void PdfReport::open()
@@ -51,12 +58,12 @@ void PdfReport::open()
     if (context_.run.formDisabled)
         return;
     context_.run.formDisabled = true;
-    projectPanel_->showForInput(context_.profile);
+    projectPanel().showForInput(context_.profile);
 }
 
 void PdfReport::printAndClose()
 {
-    if (!projectPanel_->isVisible())
+    if (projectPanel_ == nullptr || !projectPanel_->isVisible())
         return;
     printReport();
     close();
@@ -64,7 +71,7 @@ void PdfReport::printAndClose()
 
 void PdfReport::cancel()
 {
-    if (projectPanel_->isVisible())
+    if (projectPanel_ != nullptr && projectPanel_->isVisible())
         close();
 }
 

@@ -36,12 +36,14 @@ public:
     void cancel();
 
 private:
+    // The project panel, built when "PDF" first opens it.
+    ProjectPanel& projectPanel();
     // Builds the report and saves it where the user chooses.
     void printReport();
     void close();
 
     PdfReportContext context_;
-    ProjectPanel* projectPanel_ = nullptr;
+    ProjectPanel* projectPanel_ = nullptr; // built by projectPanel()
 };
 
 } // namespace ormid

@@ -146,6 +146,7 @@ TEST_F(DimmingCurvesTest, TickingOffersTheCurvesAndTheChartShowsTheSelectedOne)
     EXPECT_EQ(correction().text(), "Correction OFF");
     EXPECT_FALSE(correction().isChecked());
     EXPECT_FALSE(element("bDC")->isEnabled());
+    EXPECT_EQ(window_->findChild<QWidget*>(QStringLiteral("pDimmingCurve")), nullptr) << "built only when first needed";
 
     press("cbDC");
     ASSERT_TRUE(shown("pDimmingCurve"));

@@ -68,7 +68,8 @@ protected:
 TEST_F(PdfReportTest, PdfShowsTheProjectPanelLockedWithTheFocusOnName)
 {
     startWithFullImage();
-    EXPECT_FALSE(shown("pPdfProjectName"));
+    EXPECT_EQ(window_->findChild<QWidget*>(QStringLiteral("pPdfProjectName")), nullptr)
+        << "built only when first opened";
     press("bPdf");
     ASSERT_TRUE(shown("pPdfProjectName"));
     EXPECT_EQ(element<QGroupBox>("pPdfProjectName")->title(), "Project");

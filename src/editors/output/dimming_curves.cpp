@@ -15,12 +15,21 @@ const QString kNoCurves = QStringLiteral("Error: No curve files!");
 
 } // namespace
 
-DimmingCurves::DimmingCurves(DimmingCurvesContext context, DimmingCurvePanel& panel, QObject* parent)
-    : QObject(parent), context_(std::move(context)), panel_(panel), caption_(kCorrectionOff)
+DimmingCurves::DimmingCurves(DimmingCurvesContext context, QWidget& panelParent, QObject* parent)
+    : QObject(parent), context_(std::move(context)), panelParent_(panelParent), caption_(kCorrectionOff)
 {
-    connect(&panel_, &DimmingCurvePanel::entrySelected, this, &DimmingCurves::listSelection);
-    connect(&panel_, &DimmingCurvePanel::okClicked, this, &DimmingCurves::confirmCurve);
-    connect(&panel_, &DimmingCurvePanel::cancelClicked, this, &DimmingCurves::cancelCurve);
+}
+
+DimmingCurvePanel& DimmingCurves::panel()
+{
+    if (panel_ == nullptr) {
+        panel_ = new DimmingCurvePanel(&panelParent_);
+        panel_->setEntries(names_);
+        connect(panel_, &DimmingCurvePanel::entrySelected, this, &DimmingCurves::listSelection);
+        connect(panel_, &DimmingCurvePanel::okClicked, this, &DimmingCurves::confirmCurve);
+        connect(panel_, &DimmingCurvePanel::cancelClicked, this, &DimmingCurves::cancelCurve);
+    }
+    return *panel_;
 }
 
 void DimmingCurves::startUp(int requestedCurve)
@@ -50,16 +59,17 @@ bool DimmingCurves::listCurves(bool atStartup)
     if (names.empty())
         return false;
     names_ = std::move(names);
-    panel_.setEntries(names_);
+    if (panel_ != nullptr)
+        panel_->setEntries(names_); // a panel built later takes them then
     if (atStartup)
         return true;
     if (curveIndex_ == -1) {
-        panel_.selectEntry(0);
+        panel().selectEntry(0);
         lbOldItemIdx_ = 0;
         showPanel();
         loadSelectedCurve(true);
     } else {
-        panel_.selectEntry(curveIndex_);
+        panel().selectEntry(curveIndex_);
         loadSelectedCurve(false);
     }
     return true;
@@ -69,10 +79,10 @@ void DimmingCurves::loadSelectedCurve(bool draw)
 {
     CurvePoints& curve = curve_;
     curve.resize(kCurvePoints, 0);
-    CurveChart& chart = panel_.chart();
+    CurveChart& chart = panel().chart();
     chart.wipe();
     drawnValid_ = false;
-    const int row = panel_.selectedEntry();
+    const int row = panel().selectedEntry();
     if (row >= 0 && row < static_cast<int>(names_.size())) {
         const CurveFileRead read = readCurveFile(*context_.folder / names_[static_cast<std::size_t>(row)], curve);
         curve = read.load.points;
@@ -84,7 +94,7 @@ void DimmingCurves::loadSelectedCurve(bool draw)
         else if (draw)
             chart.drawCurve(curveChartPoints(curve));
     }
-    panel_.setOkEnabled(drawnValid_);
+    panel().setOkEnabled(drawnValid_);
 }
 
 void DimmingCurves::outputSetupShown()
@@ -125,11 +135,11 @@ void DimmingCurves::tick()
 // chosen until an entry that still loads is selected.
 void DimmingCurves::noCurves()
 {
-    CurveChart& chart = panel_.chart();
+    CurveChart& chart = panel().chart();
     chart.wipe();
     chart.writeMessage(kNoCurves);
     drawnValid_ = false;
-    panel_.setOkEnabled(false);
+    panel().setOkEnabled(false);
 }
 
 void DimmingCurves::untick()
@@ -152,7 +162,7 @@ void DimmingCurves::chooseAnotherCurve()
 
 void DimmingCurves::showPanel()
 {
-    panel_.showCovering();
+    panel().showCovering();
 }
 
 void DimmingCurves::listSelection(int row)
@@ -168,8 +178,8 @@ void DimmingCurves::confirmCurve()
     // A curve that failed to load would convert the levels with stray points.
     if (!drawnValid_)
         return;
-    curveIndex_ = panel_.selectedEntry();
-    panel_.dismiss();
+    curveIndex_ = panel().selectedEntry();
+    panel().dismiss();
     buttonEnabled_ = true;
     caption_ = entryCaption(curveIndex_);
     ticked_ = true;
@@ -185,7 +195,7 @@ void DimmingCurves::confirmCurve()
 
 void DimmingCurves::cancelCurve()
 {
-    panel_.dismiss();
+    panel().dismiss();
     untick();
 }
 

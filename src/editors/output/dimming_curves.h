@@ -17,6 +17,8 @@
 #include "core/image.h"
 #include "core/run_state.h"
 
+class QWidget;
+
 namespace ormid {
 
 class DimmingCurvePanel;
@@ -35,8 +37,9 @@ struct DimmingCurvesContext {
 class DimmingCurves final : public QObject {
     Q_OBJECT
 public:
-    // `panel` must outlive this object.
-    DimmingCurves(DimmingCurvesContext context, DimmingCurvePanel& panel, QObject* parent = nullptr);
+    // The curve panel is built over `panelParent` when it is first needed (the first
+    // curve choice, or a "-dc=" curve at start-up); `panelParent` must outlive this object.
+    DimmingCurves(DimmingCurvesContext context, QWidget& panelParent, QObject* parent = nullptr);
 
     // The end of start-up: the list (its result is `available`) and, when "-dc=" named a
     // usable curve (`requestedCurve`, -1 for none), that curve selected and loaded for the
@@ -91,10 +94,12 @@ private:
     void confirmCurve();
     void cancelCurve();
     QString entryCaption(int row) const;
+    DimmingCurvePanel& panel();
 
     DimmingCurvesContext context_;
-    DimmingCurvePanel& panel_;
-    std::vector<std::string> names_; // the curve list
+    QWidget& panelParent_;
+    DimmingCurvePanel* panel_ = nullptr; // built by panel()
+    std::vector<std::string> names_;     // the curve list
     int lbOldItemIdx_ = -1;
     bool drawnValid_ = false; // the entry last loaded is a valid curve
     bool ticked_ = false;
