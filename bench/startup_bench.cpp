@@ -13,9 +13,10 @@
 // programs run in turn, after one discarded warm-up run each.
 //
 // The times:
-//   window shown    process start to the file written once the window is shown and the
-//                   event loop has turned (programmer: ORMID_SHOWN_FILE; minimal-window:
-//                   ORMID_STATUS_FILE); the demo pause has not begun yet
+//   window shown    process start to the file written once the window has painted its
+//                   first frame and the event loop has turned (programmer: ORMID_SHOWN_FILE;
+//                   minimal-window: ORMID_STATUS_FILE); the programmer paints it in the
+//                   first round of its demo pause
 //   start-up done   programmer only: process start to ORMID_STATUS_FILE, less the fixed
 //                   demo pause of 20 x 100 ms (a cross-check; the pause's timers are
 //                   not exact)

@@ -4,8 +4,8 @@
 //   ORMID_STATUS_FILE=path  one line "pid mode arguments..." (mode: demo, memory or usb)
 //   ORMID_SCREENSHOT=path   a picture of the window; the run then ends
 //   ORMID_SHOWN_FILE=path   one line "pid", written as soon as the window has painted its
-//                           first frame and the event loop has turned once, before start-up
-//                           looks for the stick and chooses the mode (times the start to the window)
+//                           first frame and the event loop has turned once (times the start
+//                           to the first frame)
 //   ORMID_UI_DUMP=path      a JSON snapshot of the window (ui_dump.h), again on every SIGUSR1
 
 #include <string>
