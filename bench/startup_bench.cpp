@@ -293,9 +293,9 @@ int main(int argc, char** argv)
               }
               std::printf("\n");
           };
-    row("start to window shown", pShown, &Sample::shownMs, 1, "ms");
+    row("start to first frame", pShown, &Sample::shownMs, 1, "ms");
     row("start to start-up done, less 2000 ms demo pause", pDone, &Sample::shownMs, 1, "ms");
     row("resident memory, start-up done", pDoneRss, &Sample::doneRssKiB, 1024, "MiB");
-    row("resident memory, window shown", pShownRss, &Sample::doneRssKiB, 1024, "MiB");
+    row("resident memory, first frame", pShownRss, &Sample::doneRssKiB, 1024, "MiB");
     return 0;
 }
