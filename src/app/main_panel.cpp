@@ -171,11 +171,6 @@ void MainPanel::buildActionBar()
     name->hide();
     connect(name, &QLineEdit::textEdited, this, &MainPanel::memoryNameEdited);
 
-    auto* progress = new QProgressBar(this);
-    progress->setObjectName(QStringLiteral("pbFWUpdate"));
-    progress->setGeometry(scaled(kFirmwareProgressRect));
-    progress->hide();
-
     auto* firmware = new PictureLabel(this);
     firmware->setObjectName(QStringLiteral("iFW"));
     firmware->setGeometry(scaled(kFirmwareIconRect));
@@ -194,16 +189,8 @@ void MainPanel::buildActionBar()
     debug->setGeometry(scaled(kDebugBoxRect));
     debug->hide();
 
-    buildLogGroup();
     // Most runs never show the debug panel; it is built the first time "Debug" is ticked.
     connect(debug, &QCheckBox::toggled, this, [this](bool checked) { debugPanel()->setVisible(checked); });
-
-    auto* duration = new QPlainTextEdit(this);
-    duration->setObjectName(QStringLiteral("Memo1"));
-    duration->setGeometry(scaled(kDurationRect));
-    duration->setReadOnly(true);
-    duration->setPlainText(QStringLiteral("Approx. transfer duration:"));
-    duration->hide();
 
     auto* version = new QLabel(QString::fromLatin1(kVersionText), this);
     version->setObjectName(QStringLiteral("pVersion"));
@@ -214,9 +201,53 @@ void MainPanel::buildActionBar()
     version->setPalette(palette);
 }
 
-// The device's operation counters, filled by the link engine after a read.
-void MainPanel::buildLogGroup()
+// Registers a widget built after the panel, and its named children, as elements.
+void MainPanel::adopt(QWidget& widget)
 {
+    elements_.insert(widget.objectName(), &widget);
+    registerElements(widget);
+}
+
+// Built after the panel, an action-bar widget goes under the panels that may cover the
+// action bar, as if it had been built with it.
+void MainPanel::adoptIntoActionBar(QWidget& widget)
+{
+    widget.lower();
+    adopt(widget);
+}
+
+// The estimate of a Transfer's duration, shown in memory mode with the remote layout.
+QPlainTextEdit& MainPanel::durationMemo()
+{
+    if (auto* built = qobject_cast<QPlainTextEdit*>(element(QStringLiteral("Memo1"))))
+        return *built;
+    auto* duration = new QPlainTextEdit(this);
+    duration->setObjectName(QStringLiteral("Memo1"));
+    duration->setGeometry(scaled(kDurationRect));
+    duration->setReadOnly(true);
+    duration->setPlainText(QStringLiteral("Approx. transfer duration:"));
+    duration->hide();
+    adoptIntoActionBar(*duration);
+    return *duration;
+}
+
+QProgressBar& MainPanel::firmwareProgressBar()
+{
+    if (auto* built = qobject_cast<QProgressBar*>(element(QStringLiteral("pbFWUpdate"))))
+        return *built;
+    auto* progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("pbFWUpdate"));
+    progress->setGeometry(scaled(kFirmwareProgressRect));
+    progress->hide();
+    adoptIntoActionBar(*progress);
+    return *progress;
+}
+
+// The device's operation counters, filled by the link engine after a read.
+QGroupBox& MainPanel::logGroup()
+{
+    if (auto* built = qobject_cast<QGroupBox*>(element(QStringLiteral("gbLog"))))
+        return *built;
     auto* group = new QGroupBox(QStringLiteral("Log"), this);
     group->setObjectName(QStringLiteral("gbLog"));
     group->setGeometry(scaled(kLogGroupRect));
@@ -237,6 +268,8 @@ void MainPanel::buildLogGroup()
         ++index;
     }
     group->hide();
+    adoptIntoActionBar(*group);
+    return *group;
 }
 
 // The link engine's debug lines; "Stop" holds the memo still for reading.
@@ -259,8 +292,7 @@ QWidget* MainPanel::debugPanel()
     hold->setObjectName(QStringLiteral("cbDebugHold"));
     layout->addWidget(hold, 0, Qt::AlignLeft); // as wide as its text, so a click on its middle ticks it
     panel->hide();
-    elements_.insert(panel->objectName(), panel);
-    registerElements(*panel);
+    adopt(*panel);
     return panel;
 }
 
@@ -330,9 +362,8 @@ void MainPanel::showTxSelection()
 {
     for (std::size_t i = 0; i < kTxBoxes.size(); ++i)
         named<QCheckBox>(kTxBoxes[i].name).setChecked(TestBit(txSelection_, static_cast<Byte>(i)));
-    named<QPlainTextEdit>("Memo1").setPlainText(
-        QStringLiteral("Approx. transfer duration:\n")
-        + QString::fromStdString(durationText(transmissionSeconds(eeBlock_, txSelection_))));
+    durationMemo().setPlainText(QStringLiteral("Approx. transfer duration:\n")
+                                + QString::fromStdString(durationText(transmissionSeconds(eeBlock_, txSelection_))));
 }
 
 void MainPanel::showActionButtons()
@@ -396,7 +427,10 @@ void MainPanel::showDebugBox(bool shown)
 
 void MainPanel::showTransferDuration(bool shown)
 {
-    setShown(QStringLiteral("Memo1"), shown);
+    if (shown)
+        durationMemo().show();
+    else
+        setShown(QStringLiteral("Memo1"), false);
 }
 
 void MainPanel::showHintsBox(bool shown)
@@ -406,7 +440,7 @@ void MainPanel::showHintsBox(bool shown)
 
 void MainPanel::startFirmwareProgress(int pages)
 {
-    auto& progress = named<QProgressBar>("pbFWUpdate");
+    QProgressBar& progress = firmwareProgressBar();
     progress.setRange(0, pages);
     progress.setValue(0);
     progress.show();
@@ -414,7 +448,7 @@ void MainPanel::startFirmwareProgress(int pages)
 
 void MainPanel::setFirmwareProgress(int page)
 {
-    named<QProgressBar>("pbFWUpdate").setValue(page);
+    firmwareProgressBar().setValue(page);
 }
 
 void MainPanel::hideFirmwareProgress()
@@ -425,6 +459,7 @@ void MainPanel::hideFirmwareProgress()
 void MainPanel::showDeviceLog(const std::optional<DeviceLog>& values)
 {
     if (values) {
+        logGroup();
         const QString texts[] = {
             QString::number(values->operationMinutes) + QStringLiteral(" min"),
             QString::number(values->switchCount),

@@ -10,7 +10,10 @@
 #include <QRect>
 #include <QWidget>
 
+class QGroupBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 #include "app/action.h"
@@ -93,9 +96,15 @@ protected:
 private:
     void buildBlocks();
     void buildActionBar();
-    void buildLogGroup();
-    // The debug panel `pDebug`, built on first use.
+    // Widgets most runs never show, each built the first time it is needed: the debug
+    // panel `pDebug`, the duration estimate `Memo1`, the firmware progress `pbFWUpdate`
+    // and the "Log" group `gbLog`.
     QWidget* debugPanel();
+    QPlainTextEdit& durationMemo();
+    QProgressBar& firmwareProgressBar();
+    QGroupBox& logGroup();
+    void adopt(QWidget& widget);
+    void adoptIntoActionBar(QWidget& widget);
     // Gives every block picture with a hint its text; "Show Hints" turns them on.
     void setBlockHints();
     // Calls apply(picture, hint) for every block picture a hint belongs to.

@@ -280,7 +280,7 @@ TEST_F(LinkWindowTest, DifferentDeviceFirmwareAsksAndNoLeavesItAlone)
     EXPECT_EQ(caption(), "USB Stick, Device Nr. 12345678, FW 1.71            Ready...");
     runClockUntil([] { return false; }); // give a started update every chance to show
     EXPECT_TRUE(window_->link()->engine().isIdle());
-    EXPECT_FALSE(element("pbFWUpdate")->isVisible());
+    EXPECT_FALSE(shown("pbFWUpdate"));
     EXPECT_TRUE(model_->state().receivedFirmware.empty());
     EXPECT_EQ(model_->state().deviceFirmware, 71);
 }
@@ -384,7 +384,7 @@ TEST_F(LinkWindowTest, AnUpdateIsFinishedOnlyWhenTheDeviceComesBackWithTheNewVer
         EXPECT_NE(std::find(captions.begin(), captions.end(), ready + "->FW Update 79/80"), captions.end());
         EXPECT_TRUE(lockedWhileRestarting);
         EXPECT_FALSE(window_->runState().formDisabled);
-        EXPECT_FALSE(element("pbFWUpdate")->isVisible());
+        EXPECT_FALSE(shown("pbFWUpdate"));
         EXPECT_EQ(dialogs_.beeps, c.beeps);
         window_.reset();
     }
@@ -415,7 +415,7 @@ TEST_F(LinkWindowTest, LogGroupShowsTheCountersOnlyWithShowLogFromVersion72)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startAndRead(c.firmware, c.arguments);
-        EXPECT_EQ(element("gbLog")->isVisible(), c.shown);
+        EXPECT_EQ(shown("gbLog"), c.shown);
         if (c.shown) {
             EXPECT_EQ(element<QLabel>("lOp")->text(), "74565 min");
             EXPECT_EQ(element<QLabel>("lSwCnt")->text(), "258");

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,9 +46,10 @@ protected:
 
     QWidget* widget(const char* name) const { return test::element(*panel, name); }
 
+    // A widget the panel builds only when first needed is not shown before.
     bool shown(const char* name) const
     {
-        const QWidget* found = widget(name);
+        const QWidget* found = panel->findChild<QWidget*>(QString::fromLatin1(name));
         return found != nullptr && found->isVisibleTo(panel.get());
     }
 
@@ -372,6 +375,7 @@ TEST_F(MainPanelTest, HidingTheActionButtonsLeavesTheMemoryButtons)
 {
     const Names actions{"bMemCancel", "bMemClear", "bMemStore", "bErase",    "bLoad",      "bSave",
                         "bPdf",       "lInfo",     "eInfo",     "bUpdateFw", "pbFWUpdate", "bReread"};
+    panel->startFirmwareProgress(80); // builds the bar
     for (const char* name : actions)
         widget(name)->show();
     widget("bM2")->show();
@@ -404,8 +408,45 @@ TEST_F(MainPanelTest, ActionBarCaptions)
                                                       {"cbTxPOL", "Tx"}};
     for (const auto& [name, caption] : captions)
         EXPECT_EQ(text(name), caption) << name;
-    EXPECT_TRUE(panel->findChild<QWidget*>("Memo1") != nullptr);
     EXPECT_TRUE(panel->findChild<QWidget*>("iFW") != nullptr);
+}
+
+// The duration estimate, the firmware progress and the device's log are built the first
+// time they are shown; hiding one that was never built builds nothing. Once built, each
+// lies under whatever panel covers the action bar.
+TEST_F(MainPanelTest, WidgetsMostRunsNeverShowAreBuiltWhenFirstShown)
+{
+    const Names lazy{"Memo1", "pbFWUpdate", "gbLog", "lOp"};
+    const auto built = [&](const char* name) { return panel->findChild<QWidget*>(name) != nullptr; };
+    panel->showTransferDuration(false);
+    panel->hideFirmwareProgress();
+    panel->showDeviceLog(std::nullopt);
+    for (const char* name : lazy)
+        EXPECT_FALSE(built(name)) << name;
+
+    auto* cover = new QWidget(panel.get());
+    cover->setGeometry(panel->rect());
+    cover->show();
+
+    panel->showTransferDuration(true);
+    ASSERT_TRUE(shown("Memo1"));
+    EXPECT_EQ(test::element<QPlainTextEdit>(*panel, "Memo1")->toPlainText(), "Approx. transfer duration:");
+    panel->startFirmwareProgress(80);
+    panel->setFirmwareProgress(3);
+    ASSERT_TRUE(shown("pbFWUpdate"));
+    EXPECT_EQ(test::element<QProgressBar>(*panel, "pbFWUpdate")->maximum(), 80);
+    EXPECT_EQ(test::element<QProgressBar>(*panel, "pbFWUpdate")->value(), 3);
+    panel->showDeviceLog(DeviceLog{.operationMinutes = 5, .switchCount = 6, .overTempMinutes = 7, .maxTemperature = 8});
+    ASSERT_TRUE(shown("gbLog"));
+    EXPECT_EQ(text("lOp"), "5 min");
+    const QList<QWidget*> stacking = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const char* name : {"Memo1", "pbFWUpdate", "gbLog"})
+        EXPECT_LT(stacking.indexOf(widget(name)), stacking.indexOf(cover)) << name << " lies over the cover";
+
+    panel->showTransferDuration(false);
+    panel->hideFirmwareProgress();
+    panel->showDeviceLog(std::nullopt);
+    expectShown({"Memo1", "pbFWUpdate", "gbLog"}, false);
 }
 
 // ---- Clicks and the window lock ----------------------------------------------------------

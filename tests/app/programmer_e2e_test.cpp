@@ -326,11 +326,12 @@ TEST_F(ProgrammerEndToEnd, UsbStickReadUpdateAndWriteAgainstTheSimulator)
     EXPECT_TRUE(dialogs.questions.front().contains("(1.70)"));
     EXPECT_EQ(dialogs.warningPositions, std::vector<QPoint>{QPoint(400, 350)});
 
-    auto* progress = static_cast<QProgressBar*>(element("pbFWUpdate"));
+    // The bar is built when the first page goes out.
+    const auto progress = [&] { return window.findChild<QProgressBar*>(QStringLiteral("pbFWUpdate")); };
     int shownPages = 0;
     ASSERT_TRUE(processEventsUntil([&] {
-        if (progress->isVisible())
-            shownPages = std::max(shownPages, progress->value());
+        if (const QProgressBar* bar = progress(); bar != nullptr && bar->isVisible())
+            shownPages = std::max(shownPages, bar->value());
         return caption().ends_with("->FW Update finished.");
     })) << caption()
         << "\n"
@@ -338,7 +339,8 @@ TEST_F(ProgrammerEndToEnd, UsbStickReadUpdateAndWriteAgainstTheSimulator)
     EXPECT_EQ(caption(), "USB Stick, Device Nr. 0A1B2C3D, FW 1.77            Ready...->FW Update finished.")
         << "the caption names the firmware the device announced after the update";
     EXPECT_GE(shownPages, 70) << "the bar follows the pages";
-    EXPECT_FALSE(progress->isVisible());
+    ASSERT_NE(progress(), nullptr);
+    EXPECT_FALSE(progress()->isVisible());
     EXPECT_FALSE(window.runState().formDisabled);
 
     // ReRead keeps the new version in the caption.

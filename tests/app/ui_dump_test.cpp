@@ -1,6 +1,7 @@
 // The window snapshot that scripts read: a real main window in demo mode and the
 // other windows a run may show beside it.
 
+#include "app/main_panel.h"
 #include "app/ui_dump.h"
 
 #include <gtest/gtest.h>
@@ -92,9 +93,15 @@ std::string upperHex(const EeBlock& bytes)
 TEST_F(UiDumpTest, SnapshotShowsTheMainWindowAsTheUserSeesIt)
 {
     QTest::mouseClick(element("cbShowHints"), Qt::LeftButton);
-    auto* progress = test::element<QProgressBar>(*window_, "pbFWUpdate");
-    progress->setRange(0, 88);
-    progress->setValue(17);
+    // Built the first time they are shown, then hidden again: the snapshot lists them hidden.
+    MainPanel& panel = *window_->findChild<MainPanel*>();
+    panel.startFirmwareProgress(88);
+    panel.setFirmwareProgress(17);
+    panel.hideFirmwareProgress();
+    panel.showTransferDuration(true);
+    panel.showTransferDuration(false);
+    panel.showDeviceLog(DeviceLog{});
+    panel.showDeviceLog(std::nullopt);
 
     const QJsonObject shot = snapshot();
 
@@ -114,7 +121,7 @@ TEST_F(UiDumpTest, SnapshotShowsTheMainWindowAsTheUserSeesIt)
         {"bM2", "QPushButton", false, "M2"},
         {"lMinLevel", "ormid::PictureLabel", true, "Min. Level=0%"},
         {"Memo1", "QPlainTextEdit", false, "Approx. transfer duration:"},
-        {"lOp", "QLabel", false, ""}, // not hidden itself: its group is
+        {"lOp", "QLabel", false, "0 min"}, // not hidden itself: its group is
         {"pbFWUpdate", "QProgressBar", false, nullptr},
     };
     for (const auto& c : cases) {
