@@ -315,7 +315,6 @@ TEST_F(ProgrammerEndToEnd, UsbStickReadUpdateAndWriteAgainstTheSimulator)
     dialogs.answers = {UserDialogs::Answer::yes};
     MainWindow window(std::make_unique<BridgeTransport>(socket.string()), {}, waiter, process, {}, &dialogs);
     window.show();
-    const auto element = [&](const char* name) { return test::element(window, name); };
     const auto caption = [&] { return window.windowTitle().toStdString(); };
     const auto engine = [&]() -> const LinkEngine& { return window.link()->engine(); };
 
