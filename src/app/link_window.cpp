@@ -122,7 +122,6 @@ void LinkWindow::present(LinkOutcome outcome)
         run.formDisabled = true;
         panel.hideActionButtons();
         panel.hideFirmwareProgress(); // an update is abandoned with its device
-        emit presenceWatchWanted(true);
         return;
     case LinkOutcome::readDone:
         endOfRead();
@@ -147,13 +146,11 @@ void LinkWindow::present(LinkOutcome outcome)
         sentForVerify_.emplace(engine_.writtenImage().begin(),
                                engine_.writtenImage().begin() + LinkEngine::kWrittenBytes);
         showVerdict(caption::transferFinished);
-        emit presenceWatchWanted(true);
         return;
     case LinkOutcome::writeFailed:
         setCaption(std::string(kTransferError));
         // The device may hold part of the frames now: only the window holds the configuration.
         context_.kept.keptNowhere();
-        emit presenceWatchWanted(true);
         return;
     case LinkOutcome::pagesBegin:
         showProgress(caption::updateProgress.arg(0).arg(engine_.firmwarePages()).toStdString());
@@ -290,12 +287,17 @@ bool LinkWindow::started(LinkStart start)
     return false;
 }
 
-// The window stays usable while the frames go out: the engine writes a snapshot.
+// The window stays usable while the frames go out: the engine writes a snapshot. The
+// presence watch goes on meanwhile, so a stick pulled out ends the write at once.
 void LinkWindow::transfer()
 {
-    emit presenceWatchWanted(false);
-    if (!started(engine_.startWrite()))
-        emit presenceWatchWanted(true);
+    started(engine_.startWrite());
+}
+
+void LinkWindow::stickPulledOut()
+{
+    for (const LinkOutcome outcome : engine_.abandonForPulledStick())
+        present(outcome);
 }
 
 void LinkWindow::reread()

@@ -53,6 +53,9 @@ public:
     void tickEngine();
     // "Transfer" in USB Stick mode: the device gets the image as it is now.
     void transfer();
+    // The presence watch found the stick gone: the read, write or update under way ends
+    // now and shows how, instead of waiting out the replies that cannot come.
+    void stickPulledOut();
     // "ReRead": the device memory read again.
     void reread();
     // "Update FW": the device gets the loaded or the built-in firmware.
@@ -62,8 +65,6 @@ public:
 
 signals:
     void statusChanged();
-    // Stopped while a write is on the wire.
-    void presenceWatchWanted(bool running);
     // The device's image is in the window; the window shows it.
     void imageChanged(ormid::ImageChange change);
 

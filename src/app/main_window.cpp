@@ -360,6 +360,8 @@ void MainWindow::watchStickPresence()
         }
         return;
     }
+    if (link_ != nullptr && !present)
+        link_->stickPulledOut();
     // An open editor panel or dialog decides first; the next round looks again.
     if (editors_->editing() || QApplication::activeModalWidget() != nullptr)
         return;
@@ -585,7 +587,6 @@ void MainWindow::startLinkEngine()
                                     = parseFirmwareContainer(embeddedFirmwareContainer()).header.version};
     link_ = new LinkWindow({run_, status_, eeBlock_, kept_, *panel_, *transport_, dialogs_}, options, linkTick_, this);
     connect(link_, &LinkWindow::statusChanged, this, &MainWindow::showStatus);
-    connect(link_, &LinkWindow::presenceWatchWanted, this, &MainWindow::setPresenceWatch);
     connect(link_, &LinkWindow::imageChanged, this, &MainWindow::showChangedImage);
     connect(memories_, &MemorySlots::usbTransferWanted, link_, &LinkWindow::transfer);
     link_->start();

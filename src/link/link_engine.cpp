@@ -165,6 +165,33 @@ std::vector<LinkOutcome> LinkEngine::tick()
     return std::exchange(outcomes_, {});
 }
 
+std::vector<LinkOutcome> LinkEngine::abandonForPulledStick()
+{
+    switch (phase()) {
+    case LinkPhase::readPause:
+    case LinkPhase::reading:
+        stopRead();
+        break;
+    case LinkPhase::writingMemory:
+    case LinkPhase::writingEe:
+        endWrite(LinkOutcome::writeFailed);
+        break;
+    case LinkPhase::sendingSegment:
+        stopUpdate(LinkOutcome::updateUnanswered, std::nullopt);
+        break;
+    case LinkPhase::awaitingRestart:
+        restartMissed();
+        break;
+    case LinkPhase::notStarted:
+    case LinkPhase::waitingForDevice:
+    case LinkPhase::idle:
+        break;
+    }
+    forgetOwedReplies();
+    earlyReplies_.clear();
+    return std::exchange(outcomes_, {});
+}
+
 std::optional<Report> LinkEngine::nextReport()
 {
     if (earlyReplies_.empty())

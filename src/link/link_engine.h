@@ -153,6 +153,11 @@ public:
     // One 100 ms tick: a due pause ends, at most one report is taken and handled, a
     // frame whose reply is overdue is repeated or given up.
     std::vector<LinkOutcome> tick();
+    // The stick was pulled out: a read, write or update under way ends at once, as it
+    // would once its replies failed to come, and nothing the old stick sent is taken.
+    // What ended leaves the engine idle, so a stick plugged in again starts no read over
+    // the window's image, and a write or update may start again.
+    std::vector<LinkOutcome> abandonForPulledStick();
 
     // Writes a snapshot of the image taken now (bytes 0..249, then EE bytes 0..119),
     // whatever happens to the image meanwhile. Needs a device image read completely,

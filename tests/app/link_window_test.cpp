@@ -134,7 +134,7 @@ TEST_F(LinkWindowTest, TransferWritesTheImageOfItsClickWhateverFollows)
 
     press("bMemStore");
     EXPECT_FALSE(window_->runState().formDisabled) << "usable while the frames go out";
-    EXPECT_FALSE(presenceWatchRunning()) << "not while the device is being written";
+    EXPECT_TRUE(presenceWatchRunning()) << "a stick pulled out meanwhile ends the write at once";
     runClockUntil([&] { return clock_.now() >= 250 + startOfWrite_; });
     dialogs_.answers = {UserDialogs::Answer::yes};
     press("bMemClear"); // the default settings, FF beyond them
@@ -177,8 +177,9 @@ TEST_F(LinkWindowTest, AFailedWriteKeepsItsCaptionAndTheImage)
     EXPECT_TRUE(std::equal(edited.begin(), edited.begin() + 250, model_->state().deviceMemory.begin()));
 }
 
-// The stick pulled out while Transfer writes the device: the window keeps what it tried
-// to write, says so, and restarts only once the user saved it.
+// The stick pulled out while Transfer writes the device: the next presence round ends
+// the write, rather than its frames' time-outs; the window keeps what it tried to write,
+// says so, and restarts only once the user saved it.
 TEST_F(LinkWindowTest, AStickPulledDuringATransferLeavesTheEditToSave)
 {
     startAndRead(77);
@@ -187,7 +188,9 @@ TEST_F(LinkWindowTest, AStickPulledDuringATransferLeavesTheEditToSave)
     press("bMemStore");
     ASSERT_TRUE(runClockUntil([&] { return caption().contains("->Transfer 3/20"); })) << caption().toStdString();
     stick_->setPluggedIn(false);
-    ASSERT_TRUE(runClockUntil([&] { return !dialogs_.questions.empty(); }));
+    // A frame's time-out alone is 50 ticks of the link.
+    ASSERT_TRUE(runClockUntil([&] { return !dialogs_.questions.empty(); }, 10ms, 10)) << caption().toStdString();
+    EXPECT_FALSE(window_->link()->engine().busy());
     runClockUntil([] { return false; }, 10ms, 500);
 
     EXPECT_EQ(caption(), "The stick was pulled out; save your configuration or plug the stick in again");

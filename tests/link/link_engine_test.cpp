@@ -612,6 +612,73 @@ TEST_F(LinkEngineOnStick, ALostWriteAnswerCostsOneTimeOutAndOneRepeat)
     }
 }
 
+// A stick pulled out ends what runs at once, as its unanswered frames would after their
+// time-outs. With the stick back nothing the old stick owed is taken and no read
+// replaces the image; the next operation starts and ends as usual.
+TEST_F(LinkEngineOnStick, APulledStickEndsWhatRunsAndLeavesTheEngineIdle)
+{
+    const Bytes firmware = sampleFirmware();
+    const auto write = [](LinkEngine& engine) { EXPECT_EQ(engine.startWrite(), LinkStart::started); };
+    const auto update = [&firmware](LinkEngine& engine) {
+        ASSERT_TRUE(engine.setFirmware(firmware, kFirmwareSize, kNewVersion));
+        EXPECT_EQ(engine.startUpdate(), LinkStart::started);
+    };
+    const struct {
+        const char* name;
+        bool readFirst; // the device image read before the operation begins
+        std::function<void(LinkEngine&)> begin;
+        LinkPhase pulledIn;
+        Outcomes ended;
+    } cases[] = {
+        {"the pause before a read", false, {}, LinkPhase::readPause, {LinkOutcome::readFailed}},
+        {"a read", false, {}, LinkPhase::reading, {LinkOutcome::readFailed}},
+        {"the Write Memory frames", true, write, LinkPhase::writingMemory, {LinkOutcome::writeFailed}},
+        {"the Write EE frames", true, write, LinkPhase::writingEe, {LinkOutcome::writeFailed}},
+        {"the Reset before the pages", true, update, LinkPhase::awaitingRestart, {LinkOutcome::updateNotStarted}},
+        {"the pages", true, update, LinkPhase::sendingSegment, {LinkOutcome::updateUnanswered}},
+        {"nothing", true, {}, LinkPhase::idle, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        if (c.readFirst)
+            readDevice();
+        for (std::size_t i = 0; i < image_.size(); ++i)
+            image_[i] = static_cast<Byte>(i * 7);
+        if (c.begin)
+            c.begin(*engine_);
+        runUntil([&] { return engine_->phase() == c.pulledIn; });
+        ASSERT_EQ(engine_->phase(), c.pulledIn);
+        outcomes_.clear();
+        const EeBlock edited = image_;
+
+        transport_->setPluggedIn(false);
+        EXPECT_EQ(engine_->abandonForPulledStick(), c.ended);
+        EXPECT_EQ(engine_->phase(), LinkPhase::idle);
+        EXPECT_EQ(engine_->abandonForPulledStick(), Outcomes{}) << "what ended does not end again";
+
+        transport_->setPluggedIn(true);
+        runTicks(100); // identifications, and whatever the old stick still owed
+        EXPECT_EQ(outcomes_, Outcomes{});
+        EXPECT_EQ(engine_->phase(), LinkPhase::idle);
+        EXPECT_EQ(image_, edited) << "no read replaced the window's image";
+
+        frames_.clear();
+        if (engine_->imageRead()) {
+            ASSERT_EQ(engine_->startWrite(), LinkStart::started);
+            runUntilOutcome(LinkOutcome::writeDone);
+            const Bytes device = deviceMemory();
+            EXPECT_TRUE(std::equal(edited.begin(), edited.begin() + 250, device.begin()));
+            EXPECT_TRUE(framesOf(kReadOp).empty()) << "no sync read first: the old stick owes nothing";
+        } else {
+            ASSERT_EQ(engine_->startRead(), LinkStart::started);
+            runUntilOutcome(LinkOutcome::readDone);
+            EXPECT_EQ(Bytes(image_.begin(), image_.end()), deviceMemory());
+        }
+        outcomes_.clear();
+    }
+}
+
 // Replies the simulator does not send: fed through a scripted transport.
 class LinkEngineReplies : public ::testing::Test {
 protected:
