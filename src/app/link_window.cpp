@@ -294,8 +294,15 @@ void LinkWindow::transfer()
     started(engine_.startWrite());
 }
 
-void LinkWindow::stickPulledOut()
+void LinkWindow::followStickPresence(bool stickThere)
 {
+    if (stickThere == !stickAway_)
+        return;
+    stickAway_ = !stickThere;
+    if (stickThere) {
+        engine_.greetStick();
+        return;
+    }
     for (const LinkOutcome outcome : engine_.abandonForPulledStick())
         present(outcome);
 }

@@ -53,9 +53,10 @@ public:
     void tickEngine();
     // "Transfer" in USB Stick mode: the device gets the image as it is now.
     void transfer();
-    // The presence watch found the stick gone: the read, write or update under way ends
-    // now and shows how, instead of waiting out the replies that cannot come.
-    void stickPulledOut();
+    // Each round of the presence watch. A stick found gone ends the read, write or
+    // update under way now, and shows how, instead of waiting out the replies that
+    // cannot come; a stick back after that is greeted as start-up greets it.
+    void followStickPresence(bool stickThere);
     // "ReRead": the device memory read again.
     void reread();
     // "Update FW": the device gets the loaded or the built-in firmware.
@@ -96,6 +97,7 @@ private:
     LinkEngine engine_;
     QTimer* timer3_ = nullptr;
     bool stopped_ = false;
+    bool stickAway_ = false;
     // Bytes 0..249 as the last write sent them, until the read after it compares them.
     std::optional<std::vector<Byte>> sentForVerify_;
     // The window's image just before the read after a write replaced it: what the user

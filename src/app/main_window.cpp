@@ -353,6 +353,8 @@ void MainWindow::setPresenceWatch(bool running)
 void MainWindow::watchStickPresence()
 {
     const bool present = findStick(*transport_);
+    if (link_ != nullptr)
+        link_->followStickPresence(present);
     if (present == run_.stickFound()) {
         if (status_.hasNotice()) {
             status_.setNotice(std::nullopt);
@@ -360,8 +362,6 @@ void MainWindow::watchStickPresence()
         }
         return;
     }
-    if (link_ != nullptr && !present)
-        link_->stickPulledOut();
     // An open editor panel or dialog decides first; the next round looks again.
     if (editors_->editing() || QApplication::activeModalWidget() != nullptr)
         return;

@@ -78,9 +78,9 @@ public:
     void startUp();
     void pollModeQuery();
     void enterMode();
-    // The presence watch: a stick pulled out ends what the link runs at once; a stick
-    // pulled out or plugged in restarts the program, once changes kept nowhere else are
-    // saved or given up.
+    // The presence watch: the link follows the stick's presence at once; a stick pulled
+    // out or plugged in restarts the program, once changes kept nowhere else are saved
+    // or given up.
     void watchStickPresence();
     // A new instance with the restart arguments (after a memory Transfer with the
     // selected curve when `withCurve`), then this one ends.

@@ -192,6 +192,11 @@ std::vector<LinkOutcome> LinkEngine::abandonForPulledStick()
     return std::exchange(outcomes_, {});
 }
 
+void LinkEngine::greetStick()
+{
+    transport_.writeData(readBlockCommand(kControlBlockAddress));
+}
+
 std::optional<Report> LinkEngine::nextReport()
 {
     if (earlyReplies_.empty())

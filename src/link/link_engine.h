@@ -158,6 +158,9 @@ public:
     // What ended leaves the engine idle, so a stick plugged in again starts no read over
     // the window's image, and a write or update may start again.
     std::vector<LinkOutcome> abandonForPulledStick();
+    // A stick plugged in again relays its device only once asked for its control block,
+    // as start-up asks; a stick without a device answers 'Q'.
+    void greetStick();
 
     // Writes a snapshot of the image taken now (bytes 0..249, then EE bytes 0..119),
     // whatever happens to the image meanwhile. Needs a device image read completely,

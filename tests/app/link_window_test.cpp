@@ -209,6 +209,29 @@ TEST_F(LinkWindowTest, AStickPulledDuringATransferLeavesTheEditToSave)
     EXPECT_EQ(process_.calls, (std::vector<std::string>{"release", "start", "quit"}));
 }
 
+// Kept editing after a pull during Transfer, then the stick is back: the window greets it
+// as start-up does, no read replaces the edit, and Transfer writes and verifies it.
+TEST_F(LinkWindowTest, AStickBackAfterAPulledTransferWritesAndVerifiesTheKeptEdit)
+{
+    startAndRead(77);
+    press("SW_astro_close");
+    const EeBlock edited = window_->eeBlock();
+    press("bMemStore");
+    ASSERT_TRUE(runClockUntil([&] { return caption().contains("->Transfer 3/20"); })) << caption().toStdString();
+    stick_->setPluggedIn(false);
+    ASSERT_TRUE(runClockUntil([&] { return !dialogs_.questions.empty(); })); // Cancel: keep editing
+    stick_->setPluggedIn(true);
+    ASSERT_TRUE(runClockUntil([&] { return caption() == "Transfer Error!"; })) << caption().toStdString();
+    runClockUntil([] { return false; }, 10ms, 500); // the device announces itself meanwhile
+    EXPECT_EQ(window_->eeBlock(), edited);
+
+    press("bMemStore");
+    ASSERT_TRUE(runClockUntil([&] { return caption().endsWith("->Transfer verified."); })) << caption().toStdString();
+    EXPECT_TRUE(std::equal(edited.begin(), edited.begin() + 250, model_->state().deviceMemory.begin()));
+    EXPECT_EQ(window_->eeBlock(), edited);
+    EXPECT_TRUE(process_.calls.empty()) << "no restart: the window went on";
+}
+
 // The read the device's next identification starts after a write checks what it holds:
 // "verified" in the caption, or a warning that names the byte, with the configuration
 // sent back in the window for another Transfer.

@@ -658,7 +658,9 @@ TEST_F(LinkEngineOnStick, APulledStickEndsWhatRunsAndLeavesTheEngineIdle)
         EXPECT_EQ(engine_->abandonForPulledStick(), Outcomes{}) << "what ended does not end again";
 
         transport_->setPluggedIn(true);
-        runTicks(100); // identifications, and whatever the old stick still owed
+        engine_->greetStick();
+        runTicks(100); // the greeting's answer, identifications, whatever the old stick owed
+        EXPECT_TRUE(logged("RET: 50")) << "the stick answered the greeting";
         EXPECT_EQ(outcomes_, Outcomes{});
         EXPECT_EQ(engine_->phase(), LinkPhase::idle);
         EXPECT_EQ(image_, edited) << "no read replaced the window's image";
