@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // --help and --version answer without a display, also while another run holds the guard.
     if (const auto information = ormid::informationRequested(arguments)) {
-        std::cout << *information;
+        std::fputs(information->c_str(), stdout);
         return 0;
     }
     ormid::InstanceGuard guard;
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // What Qt has left in argv is the window's.
     for (const std::string& warning : ormid::commandLineWarnings(std::vector<std::string>(argv + 1, argv + argc)))
-        std::cerr << "ormid-programmer: " << warning << '\n';
+        std::fprintf(stderr, "ormid-programmer: %s\n", warning.c_str());
     // Desktops take the window's icon and name from the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.ormid.Programmer"));
     ormid::EventLoopWaiter waiter;
