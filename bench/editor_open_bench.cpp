@@ -1,19 +1,19 @@
-// Editor-open benchmark: how long a click on a block takes until its editor panel is on
-// screen and painted, the first time (the panel is built then) and again, for every
-// editor of the standard layout; and how many widgets the window holds before any panel
-// was opened and after all were.
+// Editor-open benchmark: how long a click takes until its panel is on screen and painted,
+// the first time (the panel is built then) and again, for every editor of the standard
+// layout, the dimming-curve list of the output editor, and the Profile and PDF panels of
+// the action bar; and how many widgets the window holds before any panel was opened and
+// after all were.
 //
 //   ormid-editor-open-bench [RUNS]     (default 10 windows; headless, demo mode)
 //
 // Each run starts the programmer's window in process in demo mode (no stick), clicks each
-// block with a real mouse event, renders the panel (QWidget::grab, as a frame would),
-// and closes it with its Cancel button. The figures are medians over the runs; one frame
-// at 60 Hz is 16.7 ms.
+// block or button with a real mouse event, renders the panel (QWidget::grab, as a frame
+// would), and closes it with its Cancel or Close button. The figures are medians over the
+// runs; one frame at 60 Hz is 16.7 ms.
 //
 // It measures and prints; it never judges the figures.
 
 #include <QApplication>
-#include <QPushButton>
 #include <QTest>
 
 #include <cstdio>
@@ -56,13 +56,18 @@ public:
     void quit() override {}
 };
 
-// What opens each panel in the default image (a picture, or the switch of a function
-// that is off), the panel, and its Cancel button.
+// What opens each panel in the default image (a picture, the switch of a function that
+// is off, or a button), its Cancel or Close button, the panel's object name where it is
+// no editor, and the editor it opens from (opened before the clock starts, closed after).
 struct Panel {
     const char* name;
     const char* click;
     const char* cancel;
+    const char* shown = nullptr;
+    const Panel* openedFrom = nullptr;
 };
+
+constexpr Panel kControlOutput{"Control Output", "iTen", "bOutput_Cancel"};
 
 constexpr Panel kPanels[] = {
     {"Power On", "iTDpc_en", "bDPC_Cancel"},
@@ -71,10 +76,13 @@ constexpr Panel kPanels[] = {
     {"Thermal Mgmt.", "sw_tm_off", "bTMCancel"},
     {"ISD", "iISD_en", "bISDCancel"},
     {"Dimming Engine 1", "iISD1_en", "bDimmer1_Cancel"},
-    {"Control Output", "iTen", "bOutput_Cancel"},
+    kControlOutput,
+    {"Dimming curves", "cbDC", "bDCCancel", "pDimmingCurve", &kControlOutput},
     {"Relay", "iRelay", "bRelay_Cancel"},
     {"Dimming Engine 2", "iISD2_en", "bDimmer2Cancel"},
     {"Hold Timer", "sw_hold_off", "bTHoldCancel"},
+    {"Profile", "bProfile", "bProfileClose", "pProfile"},
+    {"PDF project", "bPdf", "bPdfCancel", "pPdfProjectName"},
 };
 
 QWidget* named(QWidget& window, const char* name)
@@ -82,8 +90,12 @@ QWidget* named(QWidget& window, const char* name)
     return window.findChild<QWidget*>(QString::fromLatin1(name));
 }
 
-ormid::Editor* openEditor(QWidget& window)
+QWidget* shownPanel(QWidget& window, const Panel& panel)
 {
+    if (panel.shown != nullptr) {
+        QWidget* shown = named(window, panel.shown);
+        return shown != nullptr && shown->isVisible() ? shown : nullptr;
+    }
     for (ormid::Editor* editor : window.findChildren<ormid::Editor*>()) {
         if (editor->isVisible())
             return editor;
@@ -91,21 +103,35 @@ ormid::Editor* openEditor(QWidget& window)
     return nullptr;
 }
 
+// A real click on the named element; false when it is not on screen or not enabled.
+bool click(QWidget& window, const char* name)
+{
+    QWidget* target = named(window, name);
+    if (target == nullptr || !target->isVisible() || !target->isEnabled())
+        return false;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    return true;
+}
+
 // Click to panel rendered, in milliseconds; nullopt when the panel did not open.
 std::optional<double> openOnce(QWidget& window, const Panel& panel)
 {
-    QWidget* target = named(window, panel.click);
-    if (target == nullptr || !target->isVisible())
-        return std::nullopt;
+    if (panel.openedFrom != nullptr) {
+        if (!click(window, panel.openedFrom->click))
+            return std::nullopt;
+        QApplication::processEvents(); // the editor is on screen before the user clicks in it
+    }
     const Clock::time_point start = Clock::now();
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-    QWidget* opened = openEditor(window);
-    if (opened == nullptr)
-        return std::nullopt;
-    opened->grab();
-    const double elapsed = millisecondsSince(start);
-    if (auto* cancel = qobject_cast<QPushButton*>(named(window, panel.cancel)))
-        QTest::mouseClick(cancel, Qt::LeftButton);
+    std::optional<double> elapsed;
+    if (click(window, panel.click)) {
+        if (QWidget* opened = shownPanel(window, panel)) {
+            opened->grab();
+            elapsed = millisecondsSince(start);
+            click(window, panel.cancel);
+        }
+    }
+    if (panel.openedFrom != nullptr)
+        click(window, panel.openedFrom->cancel);
     QApplication::processEvents();
     return elapsed;
 }
