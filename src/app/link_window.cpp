@@ -296,8 +296,8 @@ void LinkWindow::transfer()
 
 void LinkWindow::followStickPresence(bool stickThere)
 {
-    if (stickThere == !stickAway_)
-        return;
+    if (stickAway_ != stickThere)
+        return; // no change since the last round
     stickAway_ = !stickThere;
     if (stickThere) {
         engine_.greetStick();
